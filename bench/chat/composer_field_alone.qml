@@ -1,7 +1,8 @@
 // The composer's field alone, for composer_paste_bench --field-qml: a template TextArea in a
 // ScrollView of five lines at most, wrapped, as wide as the composer's in the bench's window, with
 // the composer's paddings, font size, placeholder and text bound to an object both ways as the
-// composer binds it to its controller; without the rest of the composer or the program's window.
+// composer binds it to its controller; without the rest of the composer or the program's window,
+// and without watching its viewport (as Qt makes a text edit), so it draws every line of its text.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Templates as T

@@ -7,22 +7,23 @@
 // Material style and the same font), in a process of its own so that the memory figures are not
 // mixed.
 //
-// Reports, for each step, from its key until the field holds the change and a frame after it was
-// swapped: the longest UI turn (the longest time a 5 ms timer waited between two of its runs) with
-// the UI thread's CPU in it, the time until drawn, the UI thread's CPU in all and the frames
-// swapped; and the resident memory (RSS) after the paste, after the keys and after clearing, each
+// Reports, for each step, from its key until the field holds the change and the frame that draws
+// it was swapped: the longest UI turn (the longest time a 5 ms timer waited between two of its
+// runs) with the UI thread's CPU in it, the time until drawn, the UI thread's CPU in all and the
+// frames swapped; and the resident memory (RSS) after the paste, after the keys and after clearing, each
 // as it is and after the allocator gave its free pages back (malloc_trim), over that before the
 // paste.
 //
 // The goals: each key's UI turn within 1.5 times the bare field's; the memory after the paste and
 // after clearing within 50 MiB of the bare field's. The composer's own work is a few milliseconds
-// of the UI thread a key (it measures a text only as far as it can still fit in five messages); a
-// key's UI turn is nearly all the UI thread waiting for the render thread, which draws and uploads
-// the glyphs of every line of the text, not only of the five in view. What that costs depends on
-// the field (wrapped in a scroll view of five lines costs more than the bare field, unwrapped and
-// as wide as the window) and on where it lies: the field alone (composer_field_alone.qml, given
-// with --field-qml) costs least in its own window, more over the program's window, and over the
-// composer's area (--in-composer) as much as the composer itself.
+// of the UI thread a key (it measures a text only as far as it can still fit in five messages). A
+// text edit of this Qt builds and draws the glyphs of every line of its text at each change, not
+// only of those in view, unless it is told to watch its viewport: then a key's UI turn is no longer
+// spent waiting for the render thread, which no longer keeps hundreds of MiB of glyphs either. The
+// composer's field watches it; the bare field, as Qt makes it, does not. A field of one's own
+// (--field-qml, e.g. composer_field_alone.qml, the composer's field without that) shows what the
+// same field costs without it, alone in its window, over the program's window, or over the
+// composer's area (--in-composer).
 //
 //   taskset -c 0,1 xvfb-run -a composer_paste_bench [--runs N]   N runs of each (default 5), each
 //                                                               in a new process; each run's
@@ -91,12 +92,30 @@ private:
 // words; always the same text of exactly `pastedLength` characters.
 QString pastedText() {
     static const QStringList cyrillic = {
-        QStringLiteral("привет"),    QStringLiteral("связь"),    QStringLiteral("антенна"),  QStringLiteral("гора"),
-        QStringLiteral("ретранслятор"), QStringLiteral("завтра"), QStringLiteral("вечером"), QStringLiteral("сигнал"),
-        QStringLiteral("частота"),   QStringLiteral("проверка"), QStringLiteral("хорошо"),   QStringLiteral("слышно"),
-        QStringLiteral("километров"), QStringLiteral("Москва"),  QStringLiteral("дача"),     QStringLiteral("ёлка"),
-        QStringLiteral("щука"),      QStringLiteral("Журнал"),   QStringLiteral("шесть"),    QStringLiteral("и"),
-        QStringLiteral("в"),         QStringLiteral("на"),       QStringLiteral("что"),      QStringLiteral("мы"),
+        QStringLiteral("привет"),
+        QStringLiteral("связь"),
+        QStringLiteral("антенна"),
+        QStringLiteral("гора"),
+        QStringLiteral("ретранслятор"),
+        QStringLiteral("завтра"),
+        QStringLiteral("вечером"),
+        QStringLiteral("сигнал"),
+        QStringLiteral("частота"),
+        QStringLiteral("проверка"),
+        QStringLiteral("хорошо"),
+        QStringLiteral("слышно"),
+        QStringLiteral("километров"),
+        QStringLiteral("Москва"),
+        QStringLiteral("дача"),
+        QStringLiteral("ёлка"),
+        QStringLiteral("щука"),
+        QStringLiteral("Журнал"),
+        QStringLiteral("шесть"),
+        QStringLiteral("и"),
+        QStringLiteral("в"),
+        QStringLiteral("на"),
+        QStringLiteral("что"),
+        QStringLiteral("мы"),
     };
     static const QStringList latin = {
         QStringLiteral("LoRa"), QStringLiteral("mesh"),  QStringLiteral("node"),    QStringLiteral("SNR"),
@@ -149,9 +168,23 @@ int lengthOf(QQuickItem* field) { return field->property("length").toInt(); }
 // its longest UI turn, that turn's CPU and the time until drawn told under `name`.
 bool step(QQuickWindow& window, const QString& name, const std::function<void()>& keys,
           const std::function<bool()>& done, Figures& figures) {
-    std::atomic<int> frames = 0;
+    // The frame that draws the change is the first swapped after the synchronisation that took the
+    // window's state once the change was made: a frame already on its way then does not show it,
+    // and the next one may come only with the cursor's blink.
+    std::atomic<int> frames = 0, syncs = 0, swappedSync = 0;
+    int changedAtSync = -1;
+    const QMetaObject::Connection synced = QObject::connect(
+        &window, &QQuickWindow::beforeSynchronizing, &window, [&] { ++syncs; }, Qt::DirectConnection);
     const QMetaObject::Connection swaps = QObject::connect(
-        &window, &QQuickWindow::frameSwapped, &window, [&] { ++frames; }, Qt::DirectConnection);
+        &window, &QQuickWindow::frameSwapped, &window,
+        [&] {
+            ++frames;
+            swappedSync = syncs.load();
+        },
+        Qt::DirectConnection);
+    const QMetaObject::Connection animated = QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [&] {
+        if (changedAtSync < 0 && done()) changedAtSync = syncs;
+    });
     double longest = 0, longestCpu = 0;
     TurnProbe turns([&](double wall, double cpu) {
         if (wall > longest) {
@@ -165,12 +198,13 @@ bool step(QQuickWindow& window, const QString& name, const std::function<void()>
     turns.start();
     keys();
     const bool reached = runUntil(done, 60000);
-    const int framesDone = frames;
-    runUntil([&] { return frames > framesDone; }, 5000);
+    runUntil([&] { return changedAtSync >= 0 && swappedSync > changedAtSync; }, 5000);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     const double cpuMs = threadCpuMs() - cpuStart;
     turns.stop();
+    QObject::disconnect(synced);
     QObject::disconnect(swaps);
+    QObject::disconnect(animated);
     figures.tell(name + QStringLiteral(": longest UI turn (ms)"), longest);
     figures.tell(name + QStringLiteral(": its UI thread CPU (ms)"), longestCpu);
     figures.tell(name + QStringLiteral(": until drawn (ms)"), ms);
@@ -245,7 +279,9 @@ QQuickItem* fieldFromFile(QQmlEngine& engine, const QString& file, std::unique_p
     QQmlComponent component(&engine, QUrl::fromLocalFile(file));
     made.reset(component.create());
     auto* item = qobject_cast<QQuickItem*>(made.get());
-    if (!item) std::fprintf(stderr, "the field of %s was not made: %s\n", qPrintable(file), qPrintable(component.errorString()));
+    if (!item)
+        std::fprintf(stderr, "the field of %s was not made: %s\n", qPrintable(file),
+                     qPrintable(component.errorString()));
     return item;
 }
 
@@ -355,13 +391,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs of each, each a new process."),
-                      QStringLiteral("n"), QStringLiteral("5")});
-    parser.addOption({QStringLiteral("one"), QStringLiteral("One run in this process of the program or the bare field."),
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs of each, each a new process."), QStringLiteral("n"),
+                      QStringLiteral("5")});
+    parser.addOption({QStringLiteral("one"),
+                      QStringLiteral("One run in this process of the program or the bare field."),
                       QStringLiteral("program|bare")});
-    parser.addOption({QStringLiteral("field-qml"),
-                      QStringLiteral("A field of one's own, in place of the bare TextArea and over the program's window."),
-                      QStringLiteral("file")});
+    parser.addOption(
+        {QStringLiteral("field-qml"),
+         QStringLiteral("A field of one's own, in place of the bare TextArea and over the program's window."),
+         QStringLiteral("file")});
     parser.addOption({QStringLiteral("in-composer"),
                       QStringLiteral("The field of one's own over the composer's area, not over the window.")});
     parser.process(app);
@@ -375,7 +413,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(QStringLiteral("one"))) {
         const QString which = parser.value(QStringLiteral("one"));
         Figures figures;
-        const bool ran = which == QLatin1String("bare") ? runBare(fieldQml, figures) : runProgram(fieldQml, inComposer, figures);
+        const bool ran =
+            which == QLatin1String("bare") ? runBare(fieldQml, figures) : runProgram(fieldQml, inComposer, figures);
         if (!ran) {
             std::fprintf(stderr, "the run did not finish\n");
             return 1;

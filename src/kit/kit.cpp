@@ -127,6 +127,11 @@ Kit* Kit::create(QQmlEngine*, QJSEngine*) { return new Kit(); }
 
 QColor Kit::nodeColor(double nodeNum) const { return kit::nodeNumColor(nodeNum); }
 
+void Kit::drawOnlyWhatIsInView(QQuickItem* textEdit) const {
+    // The scrolling view (a Flickable that clips) tells the edit what of it is in view.
+    if (textEdit) textEdit->setFlag(QQuickItem::ItemObservesViewport);
+}
+
 void Kit::keepWordsWhole(QObject* textItem) const {
     // Text.PlainText.
     if (!textItem || textItem->property("textFormat").toInt() != 0) return;

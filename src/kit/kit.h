@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 
 #include <optional>
@@ -111,4 +112,9 @@ public:
     Q_INVOKABLE QColor readableOn(const QColor& color, const QColor& background, double ratio) const {
         return kit::readableOn(color, background, ratio);
     }
+    // Has a text edit that scrolls in a view of its own draw only the lines in that view. Without
+    // it, the edit builds and draws the glyphs of its whole text at every change: a pasted
+    // megabyte made each key wait a fifth of a second for the renderer, which kept hundreds of MiB
+    // of them even after the text was gone.
+    Q_INVOKABLE void drawOnlyWhatIsInView(QQuickItem* textEdit) const;
 };

@@ -156,6 +156,8 @@ Rectangle {
                         }
                     }
                     FontMetrics { id: fontMetrics; font: field.font }
+                    // A pasted megabyte costs no more than what five lines show.
+                    Component.onCompleted: Kit.drawOnlyWhatIsInView(field)
                 }
             }
 

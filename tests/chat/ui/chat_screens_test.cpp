@@ -953,6 +953,9 @@ TEST(ChatScreens, AMegabytePastedIsTooLongUntilMostOfItIsDeleted) {
     field->forceActiveFocus();
     ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
     const auto length = [&] { return field->property("length").toInt(); };
+    // The field draws only the lines of its five in view, not all of the megabyte at each key
+    // (what that costs: bench/chat/composer_paste_bench).
+    EXPECT_TRUE(field->flags().testFlag(QQuickItem::ItemObservesViewport));
 
     // 525 288 characters of Cyrillic and Latin words in lines, through the clipboard.
     static const QStringList words = {QStringLiteral("привет"), QStringLiteral("mesh"), QStringLiteral("сигнал"),
@@ -971,6 +974,32 @@ TEST(ChatScreens, AMegabytePastedIsTooLongUntilMostOfItIsDeleted) {
     EXPECT_EQ(counter->property("color").value<QColor>(), theme.error());
     EXPECT_FALSE(sendButton->isEnabled());
     EXPECT_EQ(rig.providers().chatProviders().draft(QStringLiteral("longfast")), pasted);
+
+    // The lines in view are drawn, at the text's end where the paste left the cursor and at its
+    // start once the field is scrolled there: the field's view holds pixels of the text's colour.
+    QQuickItem* view = field->parentItem();
+    while (view && !view->inherits("QQuickFlickable")) view = view->parentItem();
+    ASSERT_NE(view, nullptr);
+    const auto textDrawn = [&] {
+        const QImage shot = window.grabWindow();
+        const QRectF box = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+        const QColor ink = theme.onSurface();
+        int inked = 0;
+        for (int y = int(box.top()); y < int(box.bottom()); ++y)
+            for (int x = int(box.left()); x < int(box.right()); ++x) {
+                const QColor pixel =
+                    shot.pixelColor(int(x * shot.devicePixelRatio()), int(y * shot.devicePixelRatio()));
+                if (qAbs(pixel.red() - ink.red()) + qAbs(pixel.green() - ink.green()) +
+                        qAbs(pixel.blue() - ink.blue()) <
+                    60)
+                    ++inked;
+            }
+        return inked > 200;
+    };
+    EXPECT_TRUE(waitFor(textDrawn)) << "the end of the text is not drawn";
+    view->setProperty("contentY", 0);
+    EXPECT_TRUE(waitFor(textDrawn)) << "the start of the text is not drawn";
+    view->setProperty("contentY", view->property("contentHeight").toDouble() - view->height());
 
     // A key more, then Enter: nothing goes out, and Enter is no line break either.
     typeText(window, QStringLiteral("!"));
