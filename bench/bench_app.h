@@ -22,6 +22,8 @@
 
 #include <utility>
 
+#include <malloc.h>
+
 namespace bench {
 
 // Draws on the offscreen platform unless a display or a platform is given; before the
@@ -70,5 +72,22 @@ inline double memoryMb(const char* field) {
             return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0.0;
 }
+
+// The resident memory once the allocator gave its free pages back (as the program does once a
+// minute while it draws), in MiB.
+inline double trimmedMb() {
+    malloc_trim(0);
+    return memoryMb("VmRSS:");
+}
+
+// The figures of one run, by name in the order they were told.
+class Figures {
+public:
+    void tell(const QString& name, double value) { _told.append({name, value}); }
+    const QList<std::pair<QString, double>>& told() const { return _told; }
+
+private:
+    QList<std::pair<QString, double>> _told;
+};
 
 }  // namespace bench

@@ -67,8 +67,6 @@
 #include <cstdio>
 #include <memory>
 
-#include <malloc.h>
-
 using namespace bench;
 
 namespace {
@@ -77,16 +75,6 @@ constexpr qsizetype pastedLength = 525288;
 const QSize windowSize(1280, 800);
 // The composer's font: the application's family at the theme's bodyLarge size.
 constexpr int fieldPixelSize = 16;
-
-// The figures of one run, by name in the order they were told.
-class Figures {
-public:
-    void tell(const QString& name, double value) { _told.append({name, value}); }
-    const QList<std::pair<QString, double>>& told() const { return _told; }
-
-private:
-    QList<std::pair<QString, double>> _told;
-};
 
 // Cyrillic and Latin words, a few numbers and signs, in sentences and paragraphs of 20 to 200
 // words; always the same text of exactly `pastedLength` characters.
@@ -149,11 +137,6 @@ QString pastedText() {
 // The memory settled: what was posted handled, a few frames drawn.
 void settle(int ms = 1500) {
     runUntil([] { return false; }, ms);
-}
-
-double trimmedMb() {
-    malloc_trim(0);
-    return memoryMb("VmRSS:");
 }
 
 void postKey(QQuickWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,

@@ -59,8 +59,6 @@
 #include <atomic>
 #include <cstdio>
 
-#include <malloc.h>
-
 using namespace bench;
 
 namespace {
@@ -68,16 +66,6 @@ namespace {
 constexpr int journalLines = 4000;
 constexpr int presses = 160;
 constexpr int pressesPerSecond = 30;
-
-// The figures of one run, by name in the order they were told.
-class Figures {
-public:
-    void tell(const QString& name, double value) { _told.append({name, value}); }
-    const QList<std::pair<QString, double>>& told() const { return _told; }
-
-private:
-    QList<std::pair<QString, double>> _told;
-};
 
 // A line of a node download, as the radio session journals it: its kind ("radio" for frames,
 // "node" for the radio's own log) and its screen text. The same seed gives the same lines.
@@ -166,13 +154,6 @@ struct Program {
 // The page settled: drawn, the journal file written (its writes wait 2 s).
 void settle() {
     runUntil([] { return false; }, 2500);
-}
-
-// The resident memory once the allocator gave its free pages back (as the program does once a
-// minute while it draws), in MiB.
-double trimmedMb() {
-    malloc_trim(0);
-    return memoryMb("VmRSS:");
 }
 
 // Posts a key press (or its repeat) or release to the window, as X delivers a key's events.

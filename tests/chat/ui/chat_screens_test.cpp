@@ -91,6 +91,18 @@ QList<QString> textPayloads(const FakeRadio& radio) {
     return texts;
 }
 
+// Opens the primary channel's conversation and waits until its composer can send: its field and
+// its controller. False when they do not come.
+bool openPrimaryComposer(ChatScreenRig& rig, QQuickItem*& field, ComposerController*& composer) {
+    if (!rig.go(QStringLiteral("/chat/longfast"))) return false;
+    return waitFor([&] {
+        field = shown(rig.page(), QStringLiteral("composerField")).value(0);
+        for (ComposerController* each : rig.page()->findChildren<ComposerController*>())
+            if (each->chatId() == QStringLiteral("longfast")) composer = each;
+        return field && field->isEnabled() && composer && composer->canSend();
+    });
+}
+
 }  // namespace
 
 TEST(ChatScreens, SendReceiveAndLayouts) {
@@ -873,15 +885,9 @@ TEST(ChatScreens, KeysTypedAfterTheComposerChangedTheFieldGoOnAtTheEnd) {
     ASSERT_TRUE(rig.start(QSize(1280, 720)));
     QQuickWindow& window = rig.window();
 
-    ASSERT_TRUE(rig.go(QStringLiteral("/chat/longfast")));
     QQuickItem* field = nullptr;
     ComposerController* composer = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        field = shown(rig.page(), QStringLiteral("composerField")).value(0);
-        for (ComposerController* each : rig.page()->findChildren<ComposerController*>())
-            if (each->chatId() == QStringLiteral("longfast")) composer = each;
-        return field && field->isEnabled() && composer && composer->canSend();
-    })) << "no composer in the primary channel";
+    ASSERT_TRUE(openPrimaryComposer(rig, field, composer)) << "no composer in the primary channel";
     field->forceActiveFocus();
     ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
     const auto fieldText = [&] { return field->property("text").toString(); };
@@ -935,15 +941,9 @@ TEST(ChatScreens, AMegabytePastedIsTooLongUntilMostOfItIsDeleted) {
     ChatScreenRig rig(3);
     ASSERT_TRUE(rig.start(QSize(1280, 720)));
     QQuickWindow& window = rig.window();
-    ASSERT_TRUE(rig.go(QStringLiteral("/chat/longfast")));
     QQuickItem* field = nullptr;
     ComposerController* composer = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        field = shown(rig.page(), QStringLiteral("composerField")).value(0);
-        for (ComposerController* each : rig.page()->findChildren<ComposerController*>())
-            if (each->chatId() == QStringLiteral("longfast")) composer = each;
-        return field && field->isEnabled() && composer && composer->canSend();
-    })) << "no composer in the primary channel";
+    ASSERT_TRUE(openPrimaryComposer(rig, field, composer)) << "no composer in the primary channel";
     auto* area = qobject_cast<QQuickItem*>(composer->parent());
     ASSERT_NE(area, nullptr);
     QQuickItem* counter = findItem(area, QStringLiteral("counter"));
