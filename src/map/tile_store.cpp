@@ -121,7 +121,7 @@ Descriptor _openAt(int folder, const QByteArray& name, int flags, mode_t mode = 
 }
 
 Descriptor _openFolderAt(int folder, const QByteArray& name, bool make, int* error) {
-    if (make && ::mkdirat(folder, name.constData(), 0777) != 0 && errno != EEXIST) {
+    if (make && ::mkdirat(folder, name.constData(), 0700) != 0 && errno != EEXIST) {
         *error = errno;
         return Descriptor();
     }
@@ -190,7 +190,7 @@ bool _writeTile(const QString& storeFolder, const QStringList& steps, const QStr
     Descriptor file;
     for (int attempt = 0; !file; ++attempt) {
         temporary = target + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        file = _openAt(folder.get(), temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        file = _openAt(folder.get(), temporary, O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (!file && (errno != EEXIST || attempt == 100)) return false;
     }
     const bool written = _writeAll(file.get(), content) && ::fsync(file.get()) == 0 && file.close();

@@ -361,3 +361,18 @@ TEST_F(TileStoreTest, NamedPipeInATilesPlaceIsNoTile) {
 #endif
 
 }  // namespace
+
+// Which places the user looked at on the map shows in the tiles kept: the folders the store makes
+// and the tiles it writes are its user's alone.
+TEST_F(TileStoreTest, TilesAndTheirFoldersAreTheirOwnersAlone) {
+    const TileStore store(folder(), 365);
+    ASSERT_TRUE(store.write(QStringLiteral("osm"), 3, 2, 5, bytes, TileFreshness{3600, {}, {}}));
+    const QString file = store.filePath(QStringLiteral("osm"), 3, 2, 5);
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    EXPECT_EQ(mode(file), 0600);
+    for (QString at = QFileInfo(file).absolutePath(); at.startsWith(folder()); at = QFileInfo(at).absolutePath())
+        EXPECT_EQ(mode(at), 0700) << at.toStdString();
+}
